@@ -11,9 +11,9 @@ root=$PWD
 build=${1:-build}
 size_mib=${BENCH_SIZE_MIB:-256}
 files=${BENCH_FILES:-200}
-rounds=${BENCH_ROUNDS:-3}
+rounds=${BENCH_ROUNDS:-5}
 
-for tool in curl lftp /usr/bin/python3; do
+for tool in curl lftp awk /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,7 +38,8 @@ port=$(head -1 "$work/port")
 url=ftp://super:kolm@127.0.0.1:$port
 
 now() { date +%s.%N; }
-elapsed() { echo "$2 - $1" | bc -l; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 echo "pyftpdlib on 127.0.0.1:$port; $size_mib MiB file, best of $rounds rounds; $files small files"
@@ -74,14 +75,14 @@ t0=$(now); lftp -c "$lftp_cmds" >/dev/null; t1=$(now)
 lftp_files=$(elapsed "$t0" "$t1")
 [ "$(ls "$home/up/ours" | wc -l)" -eq "$files" ] && [ "$(ls "$home/up/lftp" | wc -l)" -eq "$files" ]
 
-mib_s() { echo "$size_mib / $1" | bc -l; }
+mib_s() { calc "$size_mib / $1"; }
 ou=$(best "${ours_up[@]}") cu=$(best "${curl_up[@]}") od=$(best "${ours_down[@]}") cd_=$(best "${curl_down[@]}")
 printf '\n%-34s %10s %10s %8s\n' "" "vantor" "other" "ratio"
 printf '%-34s %7.0f MiB/s %6.0f MiB/s %8.2f   (goal >= 0.90)\n' "upload $size_mib MiB (vs curl)" \
-    "$(mib_s "$ou")" "$(mib_s "$cu")" "$(echo "$cu / $ou" | bc -l)"
+    "$(mib_s "$ou")" "$(mib_s "$cu")" "$(calc "$cu / $ou")"
 printf '%-34s %7.0f MiB/s %6.0f MiB/s %8.2f   (goal >= 0.90)\n' "download $size_mib MiB (vs curl)" \
-    "$(mib_s "$od")" "$(mib_s "$cd_")" "$(echo "$cd_ / $od" | bc -l)"
+    "$(mib_s "$od")" "$(mib_s "$cd_")" "$(calc "$cd_ / $od")"
 printf '%-34s %8.2f ms %7.2f ms %8.2f   (goal <= 1.00)\n' "per file, $files files (vs lftp)" \
-    "$(echo "$ours_files * 1000 / $files" | bc -l)" "$(echo "$lftp_files * 1000 / $files" | bc -l)" \
-    "$(echo "$ours_files / $lftp_files" | bc -l)"
+    "$(calc "$ours_files * 1000 / $files")" "$(calc "$lftp_files * 1000 / $files")" \
+    "$(calc "$ours_files / $lftp_files")"
 echo "(throughput ratio = ours / curl's; per-file ratio = our cost / lftp's)"
